@@ -1,0 +1,2 @@
+// Vorlin.dll: the engine's entry points.
+#include <windows.h>
