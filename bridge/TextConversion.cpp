@@ -127,6 +127,15 @@ const char* ConversionContext::ToHostText(const Ref<String>& text) {
   return entries_.back().text;
 }
 
+void CopyResultText(const Ref<System::Object>& result, char* buffer, std::int32_t size) {
+  ConversionContext context;
+  const char* text = context.ToHostText(result->ToString());
+  if (!text) System::ThrowNullReference();
+  const std::size_t length = std::strlen(text);
+  if (size > 0) std::memcpy(buffer, text, length < std::size_t(size) ? length : std::size_t(size));
+  context.Release();
+}
+
 void ConversionContext::Release() noexcept {
   for (const Entry& entry : entries_) entry.free(entry.text);
   entries_.clear();

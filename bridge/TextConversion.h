@@ -47,6 +47,14 @@ class ConversionContext {
   std::vector<Entry> entries_;
 };
 
+// Writes the 8-bit text of a dialog's result (its ToString, converted in a
+// context of its own) over the start of `buffer`: the bytes before the
+// text's first NUL, at most `size` of them (none when size is 0 or less). No
+// NUL is written and every other byte of `buffer` keeps its value. Raises
+// System.NullReferenceException when the result or its text is null, and as
+// ToHostText does; `buffer` is then untouched.
+void CopyResultText(const System::Ref<System::Object>& result, char* buffer, std::int32_t size);
+
 namespace detail {
 
 // The Windows functions and the native heap that the conversions use. Tests

@@ -1,2 +1,0 @@
-// Vorlin.dll: the engine's entry points.
-#include <windows.h>

@@ -1,0 +1,2 @@
+// A DLL that declares nothing: no assembly.
+extern "C" __declspec(dllexport) int PlainFunction() { return 1; }
