@@ -160,6 +160,8 @@ struct TypeInternals {
         type.initFailure_ = e.Clone();
       } catch (const std::exception& e) {
         type.initFailure_ = gcnew<Exception>(MakeString(e.what()));
+      } catch (...) {
+        type.initFailure_ = gcnew<Exception>(MakeString("External component has thrown an exception."));
       }
       type.initState_ = 2;
     }
