@@ -97,7 +97,8 @@ Ref<String> detail::ToManagedText(const char* bytes, std::size_t count) {
                                                           static_cast<int>(size));
   if (!Converted(m, size)) ThrowToManagedFailure();
   units[m] = L'\0';
-  // The units written, which are the n measured ones.
+  // The units written: m, which equals the measured n; never units that the
+  // conversion left uninitialised.
   return System::gcnew<String>(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(m));
 }
 

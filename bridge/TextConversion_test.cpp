@@ -225,6 +225,22 @@ TEST_F(RecordedConversion, ToManagedFailuresRaiseAndFreeTheBuffer) {
   }
 }
 
+int WINAPI FewerThanMeasured(UINT, DWORD, LPCCH, int, LPWSTR out, int) {
+  if (!out) return 5;
+  out[0] = L'a';
+  out[1] = L'b';
+  return 2;
+}
+
+TEST_F(RecordedConversion, ToManagedKeepsOnlyTheUnitsThatWereWritten) {
+  // A conversion that writes fewer units than it measured: the string holds
+  // the written ones, never the uninitialised rest of the buffer.
+  detail::textConversionSystem.multiByteToWideChar = &FewerThanMeasured;
+  Ref<String> s = ToManagedText("abcde");
+  EXPECT_EQ(std::u16string(s->View()), u"ab");
+  EXPECT_EQ(recorder.frees, 1);
+}
+
 TEST(ToManagedText, TextLongerThanIntMaxIsTheSizeFailure) {
   // Nothing is read: the count is tested before any call.
   const char byte = 'x';
