@@ -112,7 +112,7 @@ class Assembly {
   }
 
   Ref<Type> Find(std::u16string_view fullName) const {
-    auto it = types_.find(std::u16string(fullName));
+    auto it = types_.find(fullName);
     return it == types_.end() ? Ref<Type>() : it->second;
   }
 
@@ -173,12 +173,26 @@ namespace {
 
 using Reflection::Assembly;
 
+// Assembly names and directories compare without regard to case.
+int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) noexcept {
+  return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                              reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()), TRUE);
+}
+
+// Transparent, so that a lookup needs no copy of the name.
+struct NameOrder {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+    return CompareIgnoringCase(a, b) == CSTR_LESS_THAN;
+  }
+};
+
 // Everything the runtime keeps about assemblies. It lives until the process
 // ends: loaded assemblies are never unloaded.
 struct AssemblyRegistry {
   std::recursive_mutex lock;
-  std::map<std::u16string, std::unique_ptr<Assembly>> loaded;  // by upper-cased simple name
-  std::map<std::u16string, Ref<Exception>> failed;             // remembered load failures
+  std::map<std::u16string, std::unique_ptr<Assembly>, NameOrder> loaded;  // by simple name
+  std::map<std::u16string, Ref<Exception>, NameOrder> failed;             // remembered load failures
 };
 
 AssemblyRegistry& Registry() {
@@ -192,13 +206,6 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::u16string UpperCase(std::u16string_view s) {
-  std::u16string upper(s);
-  if (!upper.empty())
-    CharUpperBuffW(reinterpret_cast<wchar_t*>(upper.data()), static_cast<DWORD>(upper.size()));
-  return upper;
 }
 
 // A simple name that can only name a file in a probed directory: no path
@@ -252,7 +259,7 @@ std::u16string ProbeAssembly(std::u16string_view name, const void* askedFrom) {
   std::u16string directories[2] = {ModuleDirectory(nullptr), ModuleDirectory(ModuleAt(askedFrom))};
   for (int i = 0; i < 2; ++i) {
     const std::u16string& dir = directories[i];
-    if (dir.empty() || (i == 1 && UpperCase(dir) == UpperCase(directories[0]))) continue;
+    if (dir.empty() || (i == 1 && CompareIgnoringCase(dir, directories[0]) == CSTR_EQUAL)) continue;
     std::u16string file(name);
     file += u".dll";
     std::u16string candidates[2] = {dir + file, dir + std::u16string(name) + u"\\" + file};
@@ -273,9 +280,9 @@ using DeclareAssembly = void (*)(Reflection::AssemblyBuilder&);
 // The loaded assembly of that simple name, loading it the first time;
 // null when it is not found. Called with the registry's lock held.
 Assembly* FindAssembly(AssemblyRegistry& registry, std::u16string_view name, const void* askedFrom) {
-  std::u16string key = UpperCase(name);
-  if (auto it = registry.loaded.find(key); it != registry.loaded.end()) return it->second.get();
-  if (auto it = registry.failed.find(key); it != registry.failed.end()) it->second->Raise();
+  if (auto it = registry.loaded.find(name); it != registry.loaded.end()) return it->second.get();
+  if (auto it = registry.failed.find(name); it != registry.failed.end()) it->second->Raise();
+  std::u16string key(name);
   if (!IsPlainAssemblyName(name)) return nullptr;
 
   std::u16string path = ProbeAssembly(name, askedFrom);
