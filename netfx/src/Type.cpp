@@ -202,6 +202,16 @@ AssemblyRegistry& Registry() {
 
 bool IsBlank(char16_t c) { return c == u' '; }
 
+// The characters that end a type name.
+bool EndsTypeName(char16_t c) {
+  switch (c) {
+    case u',': case u'[': case u']': case u'&': case u'*': case u'\\':
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::u16string_view TrimBlanks(std::u16string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -345,10 +355,11 @@ Ref<Type> Type::GetType(const Ref<String>& typeName) {
   // pointer, by-reference and escaped forms name no declared type.
   std::u16string_view rest = typeName->View();
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
-  std::size_t end = rest.find_first_of(u",[]&*\\");
+  std::size_t end = 0;  // a plain loop: find_first_of is slow on UTF-16
+  while (end < rest.size() && !EndsTypeName(rest[end])) ++end;
   std::u16string_view name = rest.substr(0, end);
   if (name.empty()) return nullptr;
-  if (end == std::u16string_view::npos) return FindRuntimeType(name);
+  if (end == rest.size()) return FindRuntimeType(name);
   if (rest[end] != u',') return nullptr;
 
   std::u16string_view display = rest.substr(end + 1);
