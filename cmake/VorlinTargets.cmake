@@ -2,7 +2,6 @@
 
 # Warnings for one target; errors too when VORLIN_WARNINGS_AS_ERRORS is on.
 function(vorlin_warnings target)
-  get_target_property(langs ${target} LINKER_LANGUAGE)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra>
     $<$<COMPILE_LANGUAGE:Fortran>:-Wall>
