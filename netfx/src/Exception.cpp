@@ -1,32 +1,14 @@
-#include "System/Type.h"
+#include "Internal.h"
 
 namespace System {
 
-namespace {
-
-Ref<String> Concat(const Ref<String>& a, std::u16string_view b) {
-  std::u16string s(a ? a->View() : std::u16string_view());
-  s.append(b);
-  return gcnew<String>(std::move(s));
-}
-
-Ref<String> Concat(const Ref<String>& a, std::u16string_view b, const Ref<String>& c) {
-  std::u16string s(a ? a->View() : std::u16string_view());
-  s.append(b);
-  if (c) s.append(c->View());
-  return gcnew<String>(std::move(s));
-}
-
-Ref<Type> MakeExceptionType(const char* fullName, const Ref<Type>& base) {
-  return gcnew<Type>(MakeString(fullName), base, false);
-}
-
-}  // namespace
+using detail::Concat;
+using detail::ViewOf;
 
 // The runtime type of each exception class, made on first use.
 #define NETFX_EXCEPTION_RUNTIME_TYPE(Class, FullName, BaseTypeOf)          \
   const Ref<Type>& TypeOf_##Class() {                                      \
-    static const Ref<Type> type = MakeExceptionType(FullName, BaseTypeOf()); \
+    static const Ref<Type> type = detail::MakeRuntimeType(FullName, BaseTypeOf(), false); \
     return type;                                                           \
   }
 
@@ -81,12 +63,12 @@ Exception::~Exception() = default;
 Ref<String> Exception::Message() const { return message_ ? message_ : DefaultMessage(); }
 
 Ref<String> Exception::DefaultMessage() const {
-  return Concat(Concat(MakeString("Exception of type '"), GetType()->FullName()->View()), u"' was thrown.");
+  return Concat({u"Exception of type '", ViewOf(GetType()->FullName()), u"' was thrown."});
 }
 
 Ref<String> Exception::ToString() const {
-  Ref<String> text = Concat(GetType()->FullName(), u": ", Message());
-  if (inner_) text = Concat(text, u" ---> ", inner_->ToString());
+  Ref<String> text = Concat({ViewOf(GetType()->FullName()), u": ", ViewOf(Message())});
+  if (inner_) text = Concat({text->View(), u" ---> ", ViewOf(inner_->ToString())});
   return text;
 }
 
@@ -97,7 +79,7 @@ ArgumentException::ArgumentException(Ref<String> message, Ref<String> paramName)
 Ref<String> ArgumentException::Message() const {
   Ref<String> message = SystemException::Message();
   if (!paramName_ || paramName_->Length() == 0) return message;
-  return Concat(message, u"\r\nParameter name: ", paramName_);
+  return Concat({ViewOf(message), u"\r\nParameter name: ", paramName_->View()});
 }
 
 Ref<String> ArgumentException::DefaultMessage() const {
@@ -125,13 +107,12 @@ OutOfMemoryException::OutOfMemoryException()
 BadImageFormatException::BadImageFormatException(Ref<String> message) : SystemException(std::move(message)) {}
 
 TypeInitializationException::TypeInitializationException(const Ref<String>& fullTypeName, Ref<Exception> inner)
-    : SystemException(Concat(Concat(MakeString("The type initializer for '"), fullTypeName->View()),
-                             u"' threw an exception."),
+    : SystemException(Concat({u"The type initializer for '", ViewOf(fullTypeName), u"' threw an exception."}),
                       std::move(inner)) {}
 
 IO::FileLoadException::FileLoadException(const Ref<String>& assemblyName)
-    : IOException(Concat(Concat(MakeString("Could not load file or assembly '"), assemblyName->View()),
-                         u"' or one of its dependencies.")) {}
+    : IOException(
+          Concat({u"Could not load file or assembly '", ViewOf(assemblyName), u"' or one of its dependencies."})) {}
 
 Reflection::AmbiguousMatchException::AmbiguousMatchException()
     : SystemException(MakeString("Ambiguous match found.")) {}

@@ -1,4 +1,4 @@
-#include "System/Type.h"
+#include "Internal.h"
 
 namespace System::Reflection {
 
@@ -58,12 +58,9 @@ Ref<Object> ZeroOf(const Type& type) {
 }
 
 [[noreturn]] void ThrowCannotConvert(const Ref<Object>& argument, const Type& parameter) {
-  std::u16string message = u"Object of type '";
-  message += argument->GetType()->FullName()->View();
-  message += u"' cannot be converted to type '";
-  message += parameter.FullName()->View();
-  message += u"'.";
-  throw ArgumentException(gcnew<String>(std::move(message)));
+  throw ArgumentException(System::detail::Concat({u"Object of type '", argument->GetType()->FullName()->View(),
+                                                  u"' cannot be converted to type '", parameter.FullName()->View(),
+                                                  u"'."}));
 }
 
 // The argument as the parameter takes it.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "System/Type.h"
+#include "Internal.h"
 
 namespace System {
 
@@ -35,6 +35,19 @@ Ref<String> MakeString(std::string_view utf8) {
                         reinterpret_cast<wchar_t*>(units.data()), n);
   }
   return gcnew<String>(std::move(units));
+}
+
+Ref<String> detail::Concat(std::initializer_list<std::u16string_view> parts) {
+  std::size_t length = 0;
+  for (auto part : parts) length += part.size();
+  std::u16string s;
+  s.reserve(length);
+  for (auto part : parts) s.append(part);
+  return gcnew<String>(std::move(s));
+}
+
+Ref<Type> detail::MakeRuntimeType(const char* fullName, const Ref<Type>& base, bool isValueType) {
+  return gcnew<Type>(MakeString(fullName), base, isValueType);
 }
 
 Ref<Type> BoxedValue::GetType() const { return TypeOfBoxed(kind_); }

@@ -4,21 +4,14 @@
 #include <memory>
 #include <mutex>
 
-#include "System/Type.h"
+#include "Internal.h"
 
 namespace System {
 
+using detail::Concat;
+using detail::MakeRuntimeType;
+
 namespace {
-
-Ref<String> Append(const Ref<String>& a, std::u16string_view b) {
-  std::u16string s(a->View());
-  s.append(b);
-  return gcnew<String>(std::move(s));
-}
-
-Ref<Type> MakeRuntimeType(const char* fullName, const Ref<Type>& base, bool isValueType) {
-  return gcnew<Type>(MakeString(fullName), base, isValueType);
-}
 
 const Ref<Type>& TypeOfValueType() {
   static const Ref<Type> type = MakeRuntimeType("System.ValueType", TypeOfObject(), false);
@@ -70,7 +63,7 @@ Ref<Type> Type::MakeByRefType() const {
   if (IsByRef()) throw ArgumentException(MakeString("A by-reference type has no by-reference type."));
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
-  if (!byRefType_) byRefType_ = gcnew<Type>(Append(fullName_, u"&"), nullptr, false, this);
+  if (!byRefType_) byRefType_ = gcnew<Type>(Concat({fullName_->View(), u"&"}), nullptr, false, this);
   return byRefType_;
 }
 
@@ -308,9 +301,9 @@ Assembly* FindAssembly(AssemblyRegistry& registry, std::u16string_view name, con
   if (!declare) {
     FreeLibrary(module);
     RememberFailure(registry, key,
-                    BadImageFormatException(Append(
-                        Append(MakeString("Could not load file or assembly '"), displayName->View()),
-                        u"' or one of its dependencies. The module was expected to contain an assembly manifest.")));
+                    BadImageFormatException(Concat({u"Could not load file or assembly '", name,
+                                                    u"' or one of its dependencies. The module was expected to "
+                                                    u"contain an assembly manifest."})));
   }
 
   auto assembly = std::make_unique<Assembly>(std::u16string(name), module);
