@@ -89,8 +89,6 @@ NETFX_DECLARE_ASSEMBLY(assembly) {
   assembly.DefineType(EDIT_TYPE).StaticMethod(u"GetQuelmEdit", &EditFlagAsObject);
 #elif defined(VARIANT_initializer_fails)
   assembly.DefineType(EDIT_TYPE).Initializer(&FailingInitializer).StaticMethod(u"GetQuelmEdit", &Edit);
-#elif defined(VARIANT_mat_ok)
-  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &Mat);
 #elif defined(VARIANT_mat_no_method)
   assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatspec", &Mat);
 #elif defined(VARIANT_mat_two_methods)
@@ -101,16 +99,8 @@ NETFX_DECLARE_ASSEMBLY(assembly) {
   assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatCostAsInt);
 #elif defined(VARIANT_mat_matnum_by_reference)
   assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatNumByRef);
-#elif defined(VARIANT_mat_wrong_type_5)
-  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatWrongType<5>);
-#elif defined(VARIANT_mat_wrong_type_6)
-  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatWrongType<6>);
-#elif defined(VARIANT_mat_wrong_type_7)
-  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatWrongType<7>);
-#elif defined(VARIANT_mat_wrong_type_8)
-  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatWrongType<8>);
-#elif defined(VARIANT_mat_wrong_type_9)
-  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatWrongType<9>);
+#elif defined(WRONG_TYPE_POSITION)  // the mat_wrong_type_<position> layouts
+  assembly.DefineType(MAT_TYPE).StaticMethod(u"GetQuelmMatSpec", &MatWrongType<WRONG_TYPE_POSITION>);
 #else
 #error "unknown variant"
 #endif
